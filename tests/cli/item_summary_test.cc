@@ -1,8 +1,10 @@
 // What `keydepot show` tells of certificates and keys, against answers
 // recorded once: the same source runs on every system, so each system's
-// certificate library is held to the same text.
+// certificate library is held to the same text. Of keys and unknown data it
+// tells nothing but kind and size.
 #include "der_reader.h"
 #include "item_summary.h"
+#include "sample_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +14,13 @@
 namespace kdcli {
 namespace {
 
-Json Objects(std::string_view item) {
-  const auto* data = reinterpret_cast<const unsigned char*>(item.data());
-  return DescribeItem(data, item.size(), false)["objects"];
+using namespace samples;
+
+Json Described(std::string_view item) {
+  return DescribeItem(reinterpret_cast<const unsigned char*>(item.data()), item.size());
 }
+
+Json Objects(std::string_view item) { return Described(item)["objects"]; }
 
 // The DER inside a PEM block (or of base64 text).
 std::vector<std::uint8_t> Der(std::string_view text) {
@@ -29,7 +34,41 @@ std::vector<std::uint8_t> Der(std::string_view text) {
   return {der.data(), der.data() + der.size()};
 }
 
-Json DerObjects(const std::vector<std::uint8_t>& der) { return DescribeItem(der.data(), der.size(), false)["objects"]; }
+Json DerObjects(const std::vector<std::uint8_t>& der) { return DescribeItem(der.data(), der.size())["objects"]; }
+
+std::string Hex(const std::uint8_t* data, std::size_t size) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (std::size_t i = 0; i < size; ++i) text += {kDigits[data[i] >> 4], kDigits[data[i] & 0x0F]};
+  return text;
+}
+
+// Everything `show` prints of an item for people (the text, as SummaryLine
+// and PrintDescription make it) and for scripts (the JSON), in upper case
+// without ':' (as hex would be written either way).
+std::string Printed(std::string_view item) {
+  const Json description = Described(item);
+  testing::internal::CaptureStdout();
+  PrintDescription("item", description);
+  std::string all = testing::internal::GetCapturedStdout() + SummaryLine(description) + description.dump();
+  std::string folded;
+  for (const char c : all) {
+    if (c != ':') folded += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  }
+  return folded;
+}
+
+// The first run of `run` bytes of data that `printed` holds in hex or as
+// they are; empty when none does.
+std::string HeldRun(const std::string& printed, const std::vector<std::uint8_t>& data, std::size_t run) {
+  for (std::size_t at = 0; at + run <= data.size(); ++at) {
+    const std::string hex = Hex(data.data() + at, run);
+    const std::string raw(data.begin() + static_cast<std::ptrdiff_t>(at),
+                          data.begin() + static_cast<std::ptrdiff_t>(at + run));
+    if (printed.find(hex) != std::string::npos || printed.find(raw) != std::string::npos) return hex;
+  }
+  return {};
+}
 
 constexpr std::string_view kEcCert = R"(-----BEGIN CERTIFICATE-----
 MIIB4DCCAYagAwIBAgIEAP8BAjAKBggqhkjOPQQDAjAmMRMwEQYDVQQDDApGaXh0
@@ -70,43 +109,6 @@ LqpU/K+XIhhmtcUQbd2tt3BmcrRALNgMK5yvP9WClrSK6hqZ85dcGXmMrCWrIDh3
 QiW3NXPVmnLCprp5Ql2g0H0hsQPv00uUfYgIUKARQjd6JVGoca+KKUvBxdPe2EVc
 zjbbE8E7Ds7wgU6GnjNt2HUMB6//nqa/J7A=
 -----END CERTIFICATE REQUEST-----
-)";
-
-constexpr std::string_view kEcPkcs8 = R"(-----BEGIN PRIVATE KEY-----
-MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgjBg+hMmD/lZhHlbA
-EZrgWmvRHtnkFzHhgj1ooC8EHr6hRANCAAQmA5SuFJWYhl9rxR+r4J8ykLG1mpT8
-Z+eym3l4qXrQn0nf/ihguHGwH5fiRBTujYNv49ydS4ErBZgBys/a/v3/
------END PRIVATE KEY-----
-)";
-
-constexpr std::string_view kEcSec1 = R"(-----BEGIN EC PRIVATE KEY-----
-MIGkAgEBBDA0OJCgmAVvZveO5lkUBlsHVxyG6uOrUei7a2Rim3di06tgvuNbyKia
-D8XoxrRJ3IGgBwYFK4EEACKhZANiAASfTCrp/G/q9VGlJYdxb0kLr2X80HXlcMKL
-bTbcBQPwoQXtBaIAKZ/I9Q+ZFKyihS76Cs5+MfQ8g+fE4UNheu6qenpjG5RR1VPT
-hI9qGKq6i7RI7gkLBmRWGL2ukiTEPwA=
------END EC PRIVATE KEY-----
-)";
-
-constexpr std::string_view kRsaPkcs1 = R"(-----BEGIN RSA PRIVATE KEY-----
-MIICXwIBAAKBgWF026wSiqU4zAI+ZkwC2yC8sYut2eijbhwBQdcYtb+nFOyi52W0
-Xg5It1Eq8UQcia7hlQEVp36cOBEVy8up00F4NNVAio8yDWUR95tO1Ue1d/ItjvcW
-qP9kaR2Cr6isYkQPGuWt7TeDSag3kFiCwInCZ4jeqs5bpe7vOi0gXQEAswIDAQAB
-AoGBRayMGJsw8CqI/9movRMVonQE4v2p2r5szCzB64vI9Hn5ZayZjobC76dhF/CB
-iNZ2QMcaBip7EvOQyfYxOyvw0sCfkApT5agzmxR1F2xr5NAKkrd1KTE0tRN9stuZ
-+U8Dl6LnmW4DdCcaBRc+NFzOdklAcEW+qv62hLum7Y8/SV9BAkEOFczaJVRf36jZ
-6r70PERNqiNmWt/ayCrHoPe2Y+Ms18TGPryWmtXVIClNEDPHeHz61R9zx9a3200D
-VwGj4cbu8QJBButJhJawILrhKikN9O5wMJGG83uNr8mWB3lscAewEyVFimhex8Oq
-rGQRArhKnKWgqfF+v0ObTiempCZYjPHPMeMCQQUDYVwreTJ+iry1Pq3zXWQ/MEZY
-BeD66a8P7drvBoaJbbIZ1knMZltrDQguwh83FVS50m4FLLlXxrtvllfcHlAhAkEF
-Vsv9JvYz22DiUpm1dcRWhgVXnvB/RBOkIts9O4Fv1KProIv6pA7wRasmqSTR6bCn
-UnVWi4ms7kXVhs1vvSv/twJBAfmt+JQqcfoNcuYRcFU7OOx+2bJwYhdi6H5Zica1
-O9GAL02NLekOONuaJv0xR44KxWD0Yk07/Iptfz4WfqzdBoQ=
------END RSA PRIVATE KEY-----
-)";
-
-constexpr std::string_view kEdPkcs8 = R"(-----BEGIN PRIVATE KEY-----
-MC4CAQAwBQYDK2VwBCIEINws6yIAuqeRNdUt2GwqcwFo5oRfsDWUBeLFudPnMl9n
------END PRIVATE KEY-----
 )";
 
 constexpr std::string_view kEdPub = R"(-----BEGIN PUBLIC KEY-----
@@ -184,12 +186,18 @@ TEST(ItemSummaryTest, RequestsAndKeysByTypeAndSizeOnly) {
   EXPECT_EQ(Objects(kEcPkcs8), key("private key", "EC", 256, "prime256v1"));
   EXPECT_EQ(Objects(kEcSec1), key("private key", "EC", 384, "secp384r1"));
   EXPECT_EQ(Objects(kRsaPkcs1), key("private key", "RSA", 1031));
+  EXPECT_EQ(Objects(kRsaPkcs8), key("private key", "RSA", 1031));
   EXPECT_EQ(Objects(kEdPkcs8), key("private key", "ED25519", 256));
   EXPECT_EQ(Objects(kEdPub), key("public key", "ED25519", 256));
   EXPECT_EQ(Objects(kRsaPub1), key("public key", "RSA", 1031));
   EXPECT_EQ(Objects(kEc521Pub), key("public key", "EC", 521, "secp521r1"));
   EXPECT_EQ(DerObjects(Der(kEcPkcs8)), key("private key", "EC", 256, "prime256v1"));
   EXPECT_EQ(DerObjects(Der(kEncryptedDer)), Json::parse(R"([{"kind": "encrypted private key"}])"));
+  // A curve given by its parameters is unnamed, whatever curve they make.
+  const Json unnamed = Json::parse(R"([{"kind": "private key", "key": {"type": "EC", "bits": 0, "group": null}}])");
+  EXPECT_EQ(Objects(kEcExplicitSec1), unnamed);
+  EXPECT_EQ(Objects(kEcExplicitPkcs8), unnamed);
+  EXPECT_EQ(SummaryLine(Described(kEcExplicitPkcs8)), "private key (EC (unnamed curve))");
   EXPECT_EQ(DerObjects(Der(kBundleDer)), Json::parse(R"([{"kind": "PKCS#12 bundle"}])"));
 }
 
@@ -205,6 +213,80 @@ TEST(ItemSummaryTest, DamagedItemsAreNotRecognised) {
   EXPECT_TRUE(DerObjects(der).empty());
   der.resize(der.size() - 2);
   EXPECT_TRUE(DerObjects(der).empty());
+}
+
+// No form of a private key, and no part of data that is not recognised,
+// reaches the output: not its private part, not its base64 lines, not any 4
+// bytes of its DER in a row.
+TEST(ItemSummaryTest, NoByteOfAKeyOrOfUnknownDataIsPrinted) {
+  for (const PrivateKey& key : kPrivateKeys) {
+    const auto der = Der(key.pem);
+    const std::string pemPrinted = Printed(key.pem);
+    const std::string derPrinted = Printed(std::string_view(reinterpret_cast<const char*>(der.data()), der.size()));
+    ASSERT_NE(pemPrinted.find("PRIVATE KEY"), std::string::npos) << key.pem;
+    for (const std::string& printed : {pemPrinted, derPrinted}) {
+      EXPECT_EQ(printed.find(key.secretHex), std::string::npos) << printed;
+      EXPECT_EQ(HeldRun(printed, der, 4), "") << printed;
+    }
+  }
+  // The structure of a SEC 1 key with an unknown version: unrecognised
+  // data, which once had its first 16 bytes shown, the start of the scalar
+  // among them.
+  auto damaged = Der(kEcExplicitSec1);
+  ASSERT_EQ(damaged[6], 1);
+  damaged[6] = 7;
+  const std::string item(damaged.begin(), damaged.end());
+  EXPECT_TRUE(Objects(item).empty());
+  EXPECT_EQ(HeldRun(Printed(item), damaged, 4), "");
+  std::vector<std::uint8_t> counting(100);
+  for (std::size_t i = 0; i < counting.size(); ++i) counting[i] = static_cast<std::uint8_t>(i);
+  const Json data = Described(std::string(counting.begin(), counting.end()));
+  EXPECT_EQ(data, Json::parse(R"({"bytes": 100, "encoding": "unknown", "objects": []})"));
+  EXPECT_EQ(HeldRun(Printed(std::string(counting.begin(), counting.end())), counting, 4), "");
+}
+
+TEST(ItemSummaryTest, TextIsToldByItsLineCountOnly) {
+  const std::string password = "s3cret-password\tx\r\nline two\n";
+  EXPECT_EQ(Described(password), Json::parse(R"({"bytes": 28, "encoding": "unknown", "objects": [], "lines": 2})"));
+  EXPECT_EQ(Printed(password).find("S3CRET"), std::string::npos);
+  EXPECT_EQ(SummaryLine(Described(password)), "text, 2 lines");
+  EXPECT_EQ(SummaryLine(Described("one line, no end")), "text, 1 line");
+  EXPECT_EQ(SummaryLine(Described("Gr\xC3\xBC\xC3\x9F\n")), "text, 1 line");
+  // Not text: a control character, or bytes that are not UTF-8.
+  EXPECT_EQ(SummaryLine(Described("a\x1B[2Jb")), "data");
+  EXPECT_EQ(SummaryLine(Described("caf\xE9\n")), "data");
+  EXPECT_EQ(SummaryLine(Described("")), "data");
+}
+
+// Private keys are read by their outer structure alone; lengths that point
+// outside the bytes, a wrong number of fields or a negative modulus make
+// them no key.
+TEST(ItemSummaryTest, PrivateKeyStructureIsCheckedNotTrusted) {
+  const auto read = [](std::vector<std::uint8_t> der) { return der::ReadPrivateKey(der); };
+  // version 0, modulus 5, then seven one-byte INTEGERs.
+  std::vector<std::uint8_t> rsa = {0x30, 0x1B, 0x02, 0x01, 0x00, 0x02, 0x01, 0x05};
+  for (int i = 0; i < 7; ++i) rsa.insert(rsa.end(), {0x02, 0x01, 0x03});
+  ASSERT_TRUE(read(rsa));
+  EXPECT_EQ(read(rsa)->bits, 3);
+  auto eight = rsa;
+  eight.resize(eight.size() - 3);
+  eight[1] = 0x18;
+  EXPECT_FALSE(read(eight));
+  auto negative = rsa;
+  negative[7] = 0x85;
+  EXPECT_FALSE(read(negative));
+  auto longer = rsa;
+  longer[1] = 0x1C;  // one byte more than there is
+  EXPECT_FALSE(read(longer));
+  EXPECT_FALSE(read({0x30, 0x84, 0xFF, 0xFF, 0xFF, 0xF0, 0x02, 0x01, 0x00}));
+  EXPECT_FALSE(read({0x30, 0x89, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));
+  // A PKCS#8 key whose inner key claims more than its OCTET STRING holds.
+  auto pkcs8 = Der(kEcPkcs8);
+  ASSERT_TRUE(read(pkcs8));
+  const std::size_t inner = 3 + 3 + 2 + 0x13 + 2;  // header, version, algorithm, OCTET STRING header
+  ASSERT_EQ(pkcs8[inner], 0x30);
+  pkcs8[inner + 1] += 1;
+  EXPECT_FALSE(read(pkcs8));
 }
 
 }  // namespace
